@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace hubstore::redis {
@@ -12,22 +14,16 @@ namespace {
 // database, the socket or the sentinels and the master's name. Through
 // sentinels, the credentials and the database are the master's.
 TEST(RedisEndpointTest, ReadsEachFormOfStoreUrl) {
-  struct Case {
-    const char* url;
-    const char* describes;
-    const char* user;
-    const char* password;
-  };
-  for (const Case& c : {Case{"redis://127.0.0.1:6390", "127.0.0.1:6390", "", ""},
-                        Case{"redis://agent:p%40ss:w@localhost:7000/3", "localhost:7000/3", "agent", "p@ss:w"},
-                        Case{"redis://:secret@127.0.0.1", "127.0.0.1:6379", "", "secret"},
-                        Case{"unix:///tmp/redis.sock", "unix:/tmp/redis.sock", "", ""},
-                        Case{"redis-sentinel://agent:p#ss%40@10.0.0.1:26380,10.0.0.2/2#main%23a",
-                             "master main#a via sentinels 10.0.0.1:26380,10.0.0.2:26379/2", "agent", "p#ss@"}}) {
-    const RedisEndpoint endpoint = RedisEndpoint::parse(c.url);
-    EXPECT_EQ(endpoint.describe(), c.describes) << c.url;
-    EXPECT_EQ(endpoint.user, c.user) << c.url;
-    EXPECT_EQ(endpoint.password, c.password) << c.url;
+  // URL, then what describe() says, the user and the password.
+  for (const auto& [url, describes, user, password] : std::vector<std::array<std::string, 4>>{
+           {"redis://127.0.0.1:6390", "127.0.0.1:6390", "", ""},
+           {"redis://agent:p%40ss:w@localhost:7000/3", "localhost:7000/3", "agent", "p@ss:w"},
+           {"redis://:secret@127.0.0.1", "127.0.0.1:6379", "", "secret"},
+           {"unix:///tmp/redis.sock", "unix:/tmp/redis.sock", "", ""},
+           {"redis-sentinel://agent:p#ss%40@10.0.0.1:26380,10.0.0.2/2#main%23a",
+            "master main#a via sentinels 10.0.0.1:26380,10.0.0.2:26379/2", "agent", "p#ss@"}}) {
+    const RedisEndpoint read = RedisEndpoint::parse(url);
+    EXPECT_EQ((std::array{read.describe(), read.user, read.password}), (std::array{describes, user, password})) << url;
   }
   RedisEndpoint master = RedisEndpoint::parse("redis-sentinel://10.0.0.1/2#main");
   EXPECT_TRUE(master.viaSentinels());
